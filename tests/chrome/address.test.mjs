@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
-import { labelFor, resolveAddress } from '../../chrome/address.js';
+import { labelFor, placeOf, resolveAddress, securityOf } from '../../chrome/address.js';
 
 test('addresses that open', () => {
   for (const [typed, url] of [
@@ -36,4 +36,26 @@ test('pages without a title still get a name', () => {
   assert.equal(labelFor('about:blank'), 'New tab');
   assert.equal(labelFor('data:text/html,x'), 'Data page');
   assert.equal(labelFor('file:///tmp/100%'), 'file:///tmp/100%');
+});
+
+test('a page cannot make up who it is', () => {
+  assert.equal(placeOf('https://user:bank.example@evil.example:8443/bank.example'), 'evil.example:8443');
+  for (const url of ['data:text/html,bank.example', 'local:///bank.example', 'about:blank', '', undefined]) {
+    assert.equal(placeOf(url), 'This page', url);
+  }
+});
+
+test('what is said about security', () => {
+  for (const [url, type, security] of [
+    ['https://example.org/', 'SecureFull', 'secure'],
+    ['https://example.org/', 'SecureFailed', 'failed'],
+    ['https://example.org/', 'SecureNone', ''],
+    ['http://example.org/', 'SecureNone', 'insecure'],
+    ['http://localhost.example.org/', 'SecureNone', 'insecure'],
+    ['http://localhost:x@example.org/', 'SecureNone', 'insecure'],
+    ['http://localhost:8080/', 'SecureNone', ''],
+    ['http://[::1]/', 'SecureNone', ''],
+    ['local:///chrome/samples/start.html', 'SecureNone', ''],
+    ['', 'SecureNone', ''],
+  ]) assert.equal(securityOf(url, type), security, url);
 });
